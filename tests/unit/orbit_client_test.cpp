@@ -1,4 +1,4 @@
-// The client's browser list, router lifetime, page events and hooks.
+// The client's browser list, router lifetime, page events, hooks and policy.
 #include "client/orbit_client.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +185,108 @@ TEST_F(OrbitClientTest, AddressChangeOfAnyFrameReachesTheMainPageEscaped) {
             "{\"url\":\"app://lumio/a\\\"b\\\\c'd.html\"})");
 }
 
+// -- request, download, context-menu and drag policy --
+
+TEST_F(OrbitClientTest, ErrorReportingRequestsOverHttpsNameTheirFrame) {
+  auto browser = NewBrowser();
+  auto sub_frame = std::make_shared<FakeFrame>("app://lumio/sub.html?x=1", false);
+  for (const std::string url : {
+           "https://sentry.io/api/1/store/",
+           "https://o1.ingest.sentry.io/api/2/envelope/",
+           "https://errors.example.com/report?via=sentry",
+           "https://errors.example.com/#sentry",
+           "https://user:sentry@errors.example.com/",
+       }) {
+    FakeRequest request(url, {{"Accept", "*/*"}});
+    EXPECT_EQ(client_->OnBeforeResourceLoad(browser, sub_frame, request),
+              engine::ReturnValue::kContinue);
+    EXPECT_EQ(
+        request.headers(),
+        (engine::HeaderMap{{"Accept", "*/*"}, {"Referer", "app://lumio/sub.html?x=1"}}))
+        << url;
+  }
+}
+
+TEST_F(OrbitClientTest, OtherRequestsAreLeftAlone) {
+  auto browser = NewBrowser();
+  for (const std::string url : {
+           "http://sentry.io/api/1/store/",
+           "https://Sentry.io/api/1/store/",
+           "https://errors.example.com/SENTRY",
+           "app://lumio/sentry.js",
+           "wss://sentry.io/",
+           "https://errors.example.com/sent%72y",
+           "",
+       }) {
+    FakeRequest request(url, {{"Accept", "*/*"}});
+    EXPECT_EQ(client_->OnBeforeResourceLoad(browser, browser->main_frame(), request),
+              engine::ReturnValue::kContinue);
+    EXPECT_EQ(request.set_header_map_calls(), 0) << url;
+    EXPECT_EQ(request.headers(), (engine::HeaderMap{{"Accept", "*/*"}})) << url;
+  }
+}
+
+TEST_F(OrbitClientTest, RefererAlreadyThereIsKeptOnlyUnderItsExactName) {
+  auto browser = NewBrowser();
+  FakeRequest kept("https://sentry.io/api/1/store/",
+                   {{"Referer", "https://page.example/"}, {"Accept", "*/*"}});
+  client_->OnBeforeResourceLoad(browser, browser->main_frame(), kept);
+  EXPECT_EQ(kept.set_header_map_calls(), 0);
+  EXPECT_EQ(kept.headers(),
+            (engine::HeaderMap{{"Referer", "https://page.example/"}, {"Accept", "*/*"}}));
+
+  FakeRequest other_case("https://sentry.io/api/1/store/",
+                         {{"referer", "https://page.example/"}});
+  client_->OnBeforeResourceLoad(browser, browser->main_frame(), other_case);
+  EXPECT_EQ(other_case.headers(),
+            (engine::HeaderMap{{"referer", "https://page.example/"},
+                               {"Referer", "app://lumio/index.html"}}));
+}
+
+TEST_F(OrbitClientTest, EveryDownloadAsksForItsPlaceInTheSaveDialog) {
+  auto browser = NewBrowser();
+  auto callback = std::make_shared<FakeDownloadCallback>();
+  client_->OnBeforeDownload(browser, FakeDownloadItem(), "report.pdf", callback);
+  ASSERT_EQ(callback->calls().size(), 1u);
+  EXPECT_EQ(callback->calls()[0].download_path, "");
+  EXPECT_TRUE(callback->calls()[0].show_dialog);
+}
+
+TEST_F(OrbitClientTest, ContextMenuOnlyOverEditableFieldsAndSelections) {
+  auto browser = NewBrowser();
+  struct Case {
+    bool editable;
+    std::string selection;
+    size_t items_left;
+  };
+  for (const Case& c : {Case{true, "", 3}, Case{false, "word", 3}, Case{true, "word", 3},
+                        Case{false, " ", 3}, Case{false, "", 0}}) {
+    FakeMenuModel model(3);
+    client_->OnBeforeContextMenu(browser, browser->main_frame(),
+                                 FakeContextMenuParams(c.editable, c.selection), model);
+    EXPECT_EQ(model.GetCount(), c.items_left)
+        << "editable " << c.editable << ", selection '" << c.selection << "'";
+  }
+}
+
+TEST_F(OrbitClientTest, OnlyTheOldestOpenBrowserAcceptsDrags) {
+  const FakeDragData drag;
+  const auto mask = engine::kDragOperationCopy | engine::kDragOperationMove;
+  auto main = NewBrowser();
+  EXPECT_TRUE(client_->OnDragEnter(main, drag, mask));  // no browser open yet
+
+  auto popup = NewBrowser("popup");
+  client_->OnAfterCreated(main);
+  client_->OnAfterCreated(popup);
+  EXPECT_FALSE(client_->OnDragEnter(main, drag, mask));
+  EXPECT_TRUE(client_->OnDragEnter(popup, drag, mask));
+  EXPECT_TRUE(client_->OnDragEnter(NewBrowser("stranger"), drag, mask));
+
+  // The main browser closed while the popup stayed: the popup is the oldest now.
+  client_->OnBeforeClose(main);
+  EXPECT_FALSE(client_->OnDragEnter(popup, drag, mask));
+}
+
 class OrbitClientQueryTest : public OrbitClientTest {
  protected:
   void SetUp() override {
@@ -256,6 +358,37 @@ TEST_F(OrbitClientQueryTest, RendererCrashAndCloseEndPersistentQueries) {
   client_->OnProcessMessageReceived(popup, Query(1, R"({"command":"TestEcho"})", true));
   client_->OnBeforeClose(popup);
   EXPECT_EQ(client_->router()->GetPendingQueryCount(nullptr), 0u);
+}
+
+TEST_F(OrbitClientQueryTest, FileNavigationsOfAnyFrameAreCanceledAndKeepQueries) {
+  client_->OnProcessMessageReceived(main_, Query(7, R"({"command":"TestEcho"})", true));
+  auto sub_frame = std::make_shared<FakeFrame>("app://lumio/sub.html", false);
+
+  for (const std::string url : {"file:///etc/hostname", "file:", "file://host/share/x"}) {
+    for (const auto& frame : {std::shared_ptr<engine::Frame>(main_->main_frame()),
+                              std::shared_ptr<engine::Frame>(sub_frame)}) {
+      for (bool is_redirect : {false, true}) {
+        EXPECT_TRUE(client_->OnBeforeBrowse(main_, frame, FakeRequest(url), is_redirect))
+            << url << (frame->IsMain() ? " main frame" : " sub-frame")
+            << (is_redirect ? ", redirect" : "");
+      }
+    }
+  }
+  EXPECT_EQ(client_->router()->GetPendingQueryCount(main_), 1u);
+}
+
+TEST_F(OrbitClientQueryTest, FileLaterInTheURLNavigatesAndTellsTheRouter) {
+  int64_t id = 10;
+  for (const std::string url : {"app://lumio/index.html?open=file:///etc/hostname",
+                                "https://example.com/file:/x", "about:blank#file:", ""}) {
+    client_->OnProcessMessageReceived(main_,
+                                      Query(++id, R"({"command":"TestEcho"})", true));
+    ASSERT_EQ(client_->router()->GetPendingQueryCount(main_), 1u);
+    EXPECT_FALSE(
+        client_->OnBeforeBrowse(main_, main_->main_frame(), FakeRequest(url), false))
+        << url;
+    EXPECT_EQ(client_->router()->GetPendingQueryCount(main_), 0u) << url;
+  }
 }
 
 }  // namespace
